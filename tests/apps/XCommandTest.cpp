@@ -61,3 +61,40 @@ TEST(XCommandTest, BadInputEndsWithTwoAndOtherFailuresWithOne)
     EXPECT_EQ(blocked.code, 1);
     EXPECT_NE(blocked.errors.find("notes.txt"), std::string::npos) << blocked.errors;
 }
+
+TEST(XCommandTest, FarmAddressesThatAreWrongOrUnreachableAreNamed)
+{
+    XScratchFolder folder;
+    XWriteWholeFile(folder / "scene.json", "{}");
+    const std::string socket = (folder / "no-server.sock").string();
+
+    // A malformed address is bad input; a server that is not there is a failure, named.
+    const XRun badURL = RunCommand(folder, "worker --redis http://farm");
+    EXPECT_EQ(badURL.code, 2);
+    EXPECT_NE(badURL.errors.find("bad Redis address \"http://farm\""), std::string::npos)
+        << badURL.errors;
+    const XRun passwordInURL = RunCommand(folder, "worker --redis redis://me:secret@farm");
+    EXPECT_EQ(passwordInURL.code, 2);
+    EXPECT_NE(passwordInURL.errors.find("VOLTRACE_REDIS_PASSWORD"), std::string::npos);
+
+    const XRun noWorkerServer = RunCommand(folder, "worker --redis unix://" + socket);
+    EXPECT_EQ(noWorkerServer.code, 1);
+    EXPECT_NE(noWorkerServer.errors.find("cannot reach the Redis server at unix:" + socket),
+              std::string::npos)
+        << noWorkerServer.errors;
+    EXPECT_EQ(RunCommand(folder, "worker").code, 2); // --redis is required
+
+    // The scene is read first; the server is reached before anything renders.
+    const std::filesystem::path scene =
+        std::filesystem::path(VOLTRACE_SOURCE_DIR) / "examples/nucleus_confocal_widefield.json";
+    if (std::filesystem::exists(VOLTRACE_SAMPLE_DATA_DIR))
+    {
+        const XRun noRenderServer =
+            RunCommand(folder, "render " + Quoted(scene) + " -o " + Quoted(folder / "out.png") +
+                                   " --redis unix://" + socket);
+        EXPECT_EQ(noRenderServer.code, 1);
+        EXPECT_NE(noRenderServer.errors.find("cannot reach the Redis server"), std::string::npos)
+            << noRenderServer.errors;
+        EXPECT_FALSE(std::filesystem::exists(folder / "out.png"));
+    }
+}
