@@ -4,27 +4,12 @@
 #include "host/net/XRedisKeys.h"
 #include "host/net/XRedisSharedDataStore.h"
 #include "host/net/XZstdCodec.h"
+#include "tests/scenes/XStreamTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <numeric>
-
-namespace
-{
-std::int32_t CodeOf(const std::function<void()>& inCall)
-{
-    try
-    {
-        inCall();
-    }
-    catch (const XException& error)
-    {
-        return error.GetCode();
-    }
-    return 0;
-}
-} // namespace
 
 TEST(XRedisAddressTest, ParsesFarmURLsAndKeepsPasswordsOutOfThem)
 {
@@ -49,7 +34,8 @@ TEST(XRedisAddressTest, ParsesFarmURLsAndKeepsPasswordsOutOfThem)
          {"redis://user:secret@host", "redis://host:0", "redis://host:70000", "redis://host:port",
           "redis://", "http://host", "unix://relative", "host:6379"})
     {
-        EXPECT_EQ(CodeOf([&] { XRedisAddress::Parse(bad); }), XException::kInvalidArgument) << bad;
+        EXPECT_EQ(XErrorCodeOf([&] { XRedisAddress::Parse(bad); }), XException::kInvalidArgument)
+            << bad;
     }
     try
     {
@@ -79,7 +65,7 @@ TEST(XRedisAddressTest, ParsesFarmURLsAndKeepsPasswordsOutOfThem)
     ::unsetenv(XRedisAddress::kPasswordFileVariable);
     std::filesystem::remove(file);
     XRedisAddress missing = plain;
-    EXPECT_EQ(CodeOf([&] { missing.LoadPasswordFile(file); }), XException::kIOError);
+    EXPECT_EQ(XErrorCodeOf([&] { missing.LoadPasswordFile(file); }), XException::kIOError);
     XRedisAddress none = plain;
     none.LoadPasswordFromEnvironment();
     EXPECT_FALSE(none.HasPassword());
@@ -92,12 +78,12 @@ TEST(XZstdCodecTest, RoundTripsAndRefusesOversizedOrBrokenFrames)
     const std::string frame = XZstdCodec::Compress(bytes);
     EXPECT_LT(frame.size(), bytes.size() / 10);
     EXPECT_EQ(XZstdCodec::Decompress(frame, bytes.size()), bytes);
-    EXPECT_EQ(CodeOf([&] { XZstdCodec::Decompress(frame, bytes.size() - 1); }),
+    EXPECT_EQ(XErrorCodeOf([&] { XZstdCodec::Decompress(frame, bytes.size() - 1); }),
               XException::kMalformedStream);
-    EXPECT_EQ(CodeOf([&] { XZstdCodec::Decompress("not zstd at all", 1000); }),
+    EXPECT_EQ(XErrorCodeOf([&] { XZstdCodec::Decompress("not zstd at all", 1000); }),
               XException::kMalformedStream);
     std::string truncated = frame.substr(0, frame.size() / 2);
-    EXPECT_EQ(CodeOf([&] { XZstdCodec::Decompress(truncated, bytes.size()); }),
+    EXPECT_EQ(XErrorCodeOf([&] { XZstdCodec::Decompress(truncated, bytes.size()); }),
               XException::kMalformedStream);
 }
 
@@ -120,7 +106,7 @@ TEST(XRedisSharedDataStoreTest, StoresChunksOnceAndChecksWhatItFetches)
     // catches it); a chunk that is missing makes the upload start over.
     connection->Command({"SET", XRedisKeys::Chunk(hash, 1), std::string(300, 'x')});
     XRedisSharedDataStore::Upload(*connection, hash, bytes, 300, std::chrono::seconds(60));
-    EXPECT_EQ(CodeOf([&] { XRedisSharedDataStore::Fetch(*connection, hash); }),
+    EXPECT_EQ(XErrorCodeOf([&] { XRedisSharedDataStore::Fetch(*connection, hash); }),
               XException::kMalformedStream);
     connection->Command({"DEL", XRedisKeys::Chunk(hash, 3)});
     XRedisSharedDataStore::Upload(*connection, hash, bytes, 300, std::chrono::seconds(60));
@@ -130,7 +116,7 @@ TEST(XRedisSharedDataStoreTest, StoresChunksOnceAndChecksWhatItFetches)
     const auto withHead = [&](const std::string& inHead)
     {
         connection->Command({"SET", XRedisKeys::Data(hash), inHead});
-        return CodeOf([&] { XRedisSharedDataStore::Fetch(*connection, hash); });
+        return XErrorCodeOf([&] { XRedisSharedDataStore::Fetch(*connection, hash); });
     };
     EXPECT_EQ(withHead("voltrace-data 1 99999999999999 300 333333333334"),
               XException::kMalformedStream);
@@ -140,8 +126,9 @@ TEST(XRedisSharedDataStoreTest, StoresChunksOnceAndChecksWhatItFetches)
     EXPECT_EQ(withHead("something else"), XException::kMalformedStream);
     EXPECT_EQ(withHead("voltrace-data 1 900 300 3"),
               XException::kMalformedStream); // sizes agree, the hash does not
-    EXPECT_EQ(CodeOf([&] { XRedisSharedDataStore::Fetch(*connection, std::string(32, '0')); }),
-              XException::kIOError);
+    EXPECT_EQ(
+        XErrorCodeOf([&] { XRedisSharedDataStore::Fetch(*connection, std::string(32, '0')); }),
+        XException::kIOError);
 
     // Expire lets the data go after the given time.
     withHead("voltrace-data 1 1000 300 4");
